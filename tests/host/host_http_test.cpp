@@ -10,7 +10,7 @@
 #include <fstream>
 #include <memory>
 
-#include "any_host/temp_directory.h"
+#include "any_host/web_host.h"
 #include "host/web_servers.h"
 #include "platform/console_api.h"
 #include "platform/linux/linux_host.h"
@@ -31,16 +31,15 @@ WString Wide(const std::string& text) { return Utf8ToWide(text); }
 
 }  // namespace
 
-class HostHttpTest : public testing::Test {
+class HostHttpTest : public WebTest {
  protected:
-  HostHttpTest() { SetProxies("", "", ""); }
-  ~HostHttpTest() override { SetProxies("", "", ""); }
+  HostHttpTest() { SetHttpsProxy(""); }
+  ~HostHttpTest() override { SetHttpsProxy(""); }
 
-  static void SetProxies(const std::string& http, const std::string& https,
-                         const std::string& none) {
-    setenv("http_proxy", http.c_str(), 1);
-    setenv("https_proxy", https.c_str(), 1);
-    setenv("no_proxy", none.c_str(), 1);
+  static void SetHttpsProxy(const std::string& proxy) {
+    setenv("http_proxy", "", 1);
+    setenv("https_proxy", proxy.c_str(), 1);
+    setenv("no_proxy", "", 1);
   }
   // The host in force; the environment is read now.
   void Start(double speed = 1.0, std::vector<std::string> connectTo = {}) {
@@ -55,88 +54,15 @@ class HostHttpTest : public testing::Test {
     std::filesystem::create_directories(path);
     return path;
   }
-  DWORD Get(const std::string& url, bool noRedirect = false, bool forceProxy = false,
-            bool strict = false) {
-    CWinHTTPHelper helper(Wide(url));
-    helper.SetStrictCertificates(strict);
-    const DWORD code = helper.SyncSendHttpRequest(u"GET", noRedirect, forceProxy, nullptr, 0);
-    status = helper.GetStatusCode();
-    text = WideToUtf8(helper.GetResponseText());
-    headers = WideToUtf8(helper.GetResponseHeaders());
-    received = helper.GetBytesReceived();
-    return code;
-  }
-  static std::string At(int port, const std::string& path = "/") {
-    return "http://127.0.0.1:" + std::to_string(port) + path;
-  }
-
-  TempDirectory directory;
-  DWORD status = 0, received = 0;
-  std::string text, headers;
 
  private:
   std::unique_ptr<LinuxHost> m_pHost;
   int m_Directories = 0;
 };
 
-constexpr char kPages[] = R"(
-  location = / { return 200 "hello"; }
-  location = /half { default_type text/html; return 200 "<html>half"; }
-  location = /whole { default_type text/html; return 200 "<html>whole</html>"; }
-  location = /latin { default_type "text/plain; charset=iso-8859-1"; return 200 "ä"; }
-  location = /cookie { add_header Set-Cookie "k=v"; return 200 "x"; }
-  location = /none { return 204; }
-  location = /moved { return 302 /; }
-  location = /loop { return 302 /loop; }
-  location = /away { return 302 gopher://a.example/; }
-  location = /stop { return 401; }
-  location = /denied { return 403; }
-  location = /missing { return 404; }
-)";
-
-TEST_F(HostHttpTest, PagesOfAServer) {
-  const Nginx server(NewDirectory(), kPages, "");
-  Start();
-  const int port = server.PlainPort();
-  EXPECT_EQ(Get(At(port)), 0u);
-  EXPECT_EQ(text, "hello");
-  EXPECT_TRUE(headers.starts_with("HTTP/1.1 200 OK\r\n")) << headers;
-  EXPECT_EQ(Get(At(port, "/whole")), 0u);
-  EXPECT_EQ(Get(At(port, "/latin")), 0u);
-  EXPECT_EQ(text, "\u00C3\u00A4") << "by the default code page";
-  EXPECT_EQ(Get(At(port, "/none")), 0u);
-  EXPECT_EQ(text, "");
-  EXPECT_EQ(Get(At(port, "/moved")), 0u);
-  EXPECT_EQ(text, "hello");
-  EXPECT_EQ(Get(At(port, "/moved"), true), 0u);
-  EXPECT_EQ(status, 302u);
-  EXPECT_EQ(Get(At(port, "/loop"), true), 0u);
-  EXPECT_EQ(Get(At(port, "/missing")), 58u);
-  EXPECT_EQ(status, 404u);
-  EXPECT_EQ(Get(At(port, "/away")), ERROR_WINHTTP_REDIRECT_FAILED);
-  EXPECT_EQ(Get("http://127.0.0.1:1/"), ERROR_WINHTTP_CANNOT_CONNECT);
-  EXPECT_EQ(Get("http://no-such-host.invalid/"), ERROR_WINHTTP_NAME_NOT_RESOLVED);
-}
-
-TEST_F(HostHttpTest, AnIncompletePageIsFetchedThreeTimesAndALoopIsLeft) {
-  const Nginx server(NewDirectory(), kPages, "");
-  Start();
-  EXPECT_EQ(Get(At(server.PlainPort(), "/half")), 31u);
-  EXPECT_EQ(AwaitInLog(server, "GET /half 200", 3), 3);
-  EXPECT_EQ(Get(At(server.PlainPort(), "/half"), true), 0u);
-  EXPECT_EQ(text, "<html>half");
-  EXPECT_EQ(Get(At(server.PlainPort(), "/loop")), ERROR_WINHTTP_REDIRECT_FAILED);
-  EXPECT_EQ(AwaitInLog(server, "GET /loop 302", 33), 33);
-}
-
-TEST_F(HostHttpTest, CertificatesAreTakenOrRefused) {
-  const Nginx server(NewDirectory(), "", kPages);
+TEST_F(HostHttpTest, AServerThatHasNoTlsIsTold) {
   const RawServer plain([](int client) { RawServer::Write(client, "this is no TLS\r\n"); });
   Start();
-  const std::string url = "https://127.0.0.1:" + std::to_string(server.SecurePort()) + "/";
-  EXPECT_EQ(Get(url), 0u) << "signed by itself, and for another name";
-  EXPECT_EQ(text, "hello");
-  EXPECT_EQ(Get(url, false, false, true), ERROR_WINHTTP_SECURE_FAILURE);
   EXPECT_EQ(Get("https://127.0.0.1:" + std::to_string(plain.Port()) + "/"),
             ERROR_WINHTTP_SECURE_CHANNEL_ERROR);
 }
@@ -171,36 +97,13 @@ TEST_F(HostPostTest, OnlyTwoHundredOkIsGoodAndABigBodyArrives) {
 
 TEST_F(HostPostTest, GoesThroughTheProxyOfTheEnvironment) {
   const TinyProxy proxy(NewDirectory(), "me secret");
-  SetProxies("", "http://me:secret@127.0.0.1:" + std::to_string(proxy.Port()), "");
+  SetHttpsProxy("http://me:secret@127.0.0.1:" + std::to_string(proxy.Port()));
   StartEndpoint("return 200 \"\";");
   WString found;
   EXPECT_TRUE(ProxyPresent(&found));
   EXPECT_EQ(found, Wide("https=127.0.0.1:" + std::to_string(proxy.Port()))) << "and no password";
   EXPECT_TRUE(ProxySend("small", true));
   EXPECT_GE(AwaitInLog(proxy, "CONNECT 127.0.0.1:" + std::to_string(server->SecurePort())), 1);
-}
-
-// ---- proxies
-
-TEST_F(HostHttpTest, TheSecondTryGoesThroughTheProxyThatIsDiscovered) {
-  const Nginx server(NewDirectory(), kPages, "");
-  // The names mean nothing here, so that the direct way fails; the proxy knows one of them.
-  const TinyProxy proxy(NewDirectory(), {}, "known.invalid", server.PlainPort());
-  SetProxies("http://127.0.0.1:" + std::to_string(proxy.Port()), "", "other.example");
-  Start();
-  EXPECT_EQ(Get("http://known.invalid/whole"), 0u);
-  EXPECT_EQ(text, "<html>whole</html>");
-  EXPECT_EQ(AwaitInLog(server, "whole 200"), 1) << server.Log();
-  EXPECT_EQ(Get("http://no-such-host.invalid:" + std::to_string(server.PlainPort()) + "/"), 58u);
-  EXPECT_GE(status, 500u) << "the proxy's own answer";
-  EXPECT_GE(AwaitInLog(proxy, "no-such-host.invalid"), 1);
-  EXPECT_EQ(Get(At(server.PlainPort()), false, true), 0u);
-  EXPECT_EQ(text, "hello");
-  EXPECT_NE(headers.find("Via: "), std::string::npos) << headers;
-  SetProxies("http://127.0.0.1:" + std::to_string(proxy.Port()), "", "127.0.0.1");
-  Start();
-  EXPECT_EQ(Get(At(server.PlainPort()), false, true), 0u);
-  EXPECT_EQ(headers.find("Via: "), std::string::npos) << "no_proxy names it";
 }
 
 // ---- servers that misbehave
